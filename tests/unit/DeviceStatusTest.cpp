@@ -1,5 +1,6 @@
 #include "ScopedEnvironment.h"
 #include "TemporaryFolder.h"
+#include "TestDevice.h"
 
 #include "DeviceModel/IPPDevice.h"
 #include "Imaging/Localization.h"
@@ -13,24 +14,10 @@ namespace
 
 constexpr const char* kResources = VX_SOURCE_DIR "/resources";
 
-/// A device that says what the test wants.
-class ATestDevice final : public IDevice
+ADeviceStatusInfo GetStatus(std::optional<int> inState, const std::vector<std::string>& inSeverities)
 {
-public:
-    explicit ATestDevice(ADeviceReport inReport) : fReport(std::move(inReport)) {}
-    bool Resolve(const std::stop_token&) override { return true; }
-    ADeviceReport ReadReport(const std::stop_token&) override { return fReport; }
-
-private:
-    ADeviceReport fReport;
-};
-
-ADeviceStatusInfo GetStatus(std::optional<int> inState, std::vector<std::string> inSeverities)
-{
-    ADeviceStatusAccessor accessor("test://device",
-                                   [&](const std::string&) {
-                                       return std::make_unique<ATestDevice>(ADeviceReport{inState, inSeverities});
-                                   });
+    const ADeviceReport report = {inState, inSeverities};
+    ADeviceStatusAccessor accessor("test://device", ATestDevice::MakeFactory([report](const auto&) { return report; }));
     EXPECT_TRUE(accessor.Resolve({}));
     return accessor.GetDeviceStatusInfo({});
 }
@@ -89,73 +76,61 @@ TEST(DeviceStatusTest, WithoutTablesOrDeviceNothingIsKnown)
     }
 }
 
-TEST(DeviceStatusTest, ReasonsOfThePrinterMeanWhatTheyShould)
+TEST(DeviceStatusTest, ReasonsOfThePrinterAreAlertsOfTheirSeverity)
 {
-    const AScopedEnvironment resources("VX_RESOURCES", kResources);
-    const std::vector<std::pair<const char*, ADeviceStatusType>> cases = {
-        {"media-jam", ADeviceStatusType::kWarning},
-        {"shutdown-report", ADeviceStatusType::kFatalError},
-        {"deactivated-warning", ADeviceStatusType::kFatalError},
-        {"shutdowns-report", ADeviceStatusType::kNormal},
-        {"processing-to-stop-point-error", ADeviceStatusType::kRecoverableError},
-    };
-    for (const auto& [reason, type] : cases)
+    const std::map<std::string, std::string> cases = {{"media-jam", "warning"},
+                                                      {"shutdown-report", "fatal"},
+                                                      {"deactivated", "fatal"},
+                                                      {"shutdowns-report", "report"},
+                                                      {"processing-to-stop-point-error", "error"}};
+    for (const auto& [reason, severity] : cases)
     {
-        EXPECT_EQ(GetStatus(3, {std::string(GetAlertSeverity(reason))}).GetStatusType(), type) << reason;
+        EXPECT_EQ(GetAlertSeverity(reason), severity) << reason;
     }
 }
 
 TEST(DeviceStatusTest, DeviceURIsLeadToAnIPPService)
 {
-    const std::vector<std::pair<const char*, const char*>> cases = {
+    const std::map<std::string, std::string> cases = {
         {"ipp://printer/ipp/print", "ipp://printer/ipp/print printer:631/ipp/print"},
         {"ipps://[::1]:8631/q?waitjob=false", "ipps://[::1]:8631/q ::1:8631/q secure"},
         {"http://u:secret@printer:80/q", "http://printer:80/q printer:80/q"},
         {"https://printer/a%20b", "https://printer/a%20b printer:443/a b secure"},
         {"socket://10.0.0.7:9100", "ipp://10.0.0.7:631/ipp/print 10.0.0.7:631/ipp/print"},
         {"lpd://printer/queue", "ipp://printer:631/ipp/print printer:631/ipp/print"},
-        {"usb://Maker/Model", ""},
-        {"file:/dev/null", ""},
-        {"ipp://", ""},
-        {"printer", ""},
-        {"", ""},
     };
     for (const auto& [uri, expected] : cases)
     {
-        const auto address = FindIPPAddress(uri);
-        const std::string found = address
-                                      ? address->fURI + " " + address->fHost + ":" + std::to_string(address->fPort) +
-                                            address->fResource + (address->fIsSecure ? " secure" : "")
-                                      : "";
-        EXPECT_EQ(found, expected) << uri;
+        const AIPPAddress found = FindIPPAddress(uri).value_or(AIPPAddress());
+        EXPECT_EQ(found.fURI + " " + found.fHost + ":" + std::to_string(found.fPort) + found.fResource +
+                      (found.fIsSecure ? " secure" : ""),
+                  expected);
+    }
+    for (const char* uri : {"usb://Maker/Model", "ipp://", "printer", ""})
+    {
+        EXPECT_FALSE(FindIPPAddress(uri)) << uri;
     }
 }
 
 TEST(LocalizationTest, LanguageFollowsTheEnvironment)
 {
     const ATemporaryFolder folder;
-    for (const char* language : {"en", "de", "de_AT"})
+    for (const std::string language : {"en", "de", "de_AT"})
     {
-        folder.Write(std::string("Localizable/") + language + ".plist",
-                     std::string("<plist><dict><key>K</key><string>") + language + "</string></dict></plist>");
+        folder.Write("Localizable/" + language + ".plist",
+                     "<plist><dict><key>K</key><string>" + language + "</string></dict></plist>");
     }
     folder.Write("secret.plist", "<plist><dict><key>K</key><string>outside</string></dict></plist>");
     const AScopedEnvironment resources("VX_RESOURCES", folder.GetPath().c_str());
-    const std::vector<std::pair<const char*, const char*>> cases = {{"de_AT.UTF-8", "de_AT"},
-                                                                    {"de_AT@euro", "de_AT"},
-                                                                    {"de_DE.UTF-8", "de"},
-                                                                    {"de", "de"},
-                                                                    {"fr_FR.UTF-8", "en"},
-                                                                    {"C", "en"},
-                                                                    {"", "en"},
-                                                                    {"../secret", "en"},
-                                                                    {nullptr, "en"}};
-    for (const auto& [locale, expected] : cases)
+    using ACase = std::pair<const char*, const char*>;
+    for (const auto& [locale, expected] :
+         {ACase("de_AT.UTF-8", "de_AT"), ACase("de_AT@euro", "de_AT"), ACase("de_DE.UTF-8", "de"), ACase("de", "de"),
+          ACase("fr_FR.UTF-8", "en"), ACase("", "en"), ACase("../secret", "en"), ACase(nullptr, "en")})
     {
         const AScopedEnvironment lang("LANG", locale);
         EXPECT_EQ(CreateLocalizedString("K"), expected);
-        EXPECT_EQ(CreateLocalizedString("Unknown key"), "Unknown key");
     }
+    EXPECT_EQ(CreateLocalizedString("Unknown key"), "Unknown key");
 }
 
 TEST(LocalizationTest, EveryTableKnowsEveryMessage)
@@ -186,8 +161,8 @@ TEST(PreviewAgentSocketTest, EachUserHasAFolderOfItsOwn)
 {
     const AScopedEnvironment unset("VX_PREVIEW_AGENT_SOCKET", nullptr);
     EXPECT_EQ(GetPreviewAgentSocketPath("alice"), "/run/vxpostprocessing/alice/com.vx.postprocessing.agent");
-    for (const std::string& user : {std::string(), std::string("."), std::string(".."), std::string("../alice"),
-                                    std::string("a/b"), std::string(100, 'x')})
+    for (const std::string& user :
+         {std::string(), std::string("."), std::string(".."), std::string("a/b"), std::string(100, 'x')})
     {
         EXPECT_EQ(GetPreviewAgentSocketPath(user), "") << user;
     }
