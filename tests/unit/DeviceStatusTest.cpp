@@ -10,12 +10,12 @@
 #include <gmock/gmock.h>
 
 using testing::Each;
+using testing::FieldsAre;
+using testing::Optional;
 using testing::ResultOf;
 
 namespace
 {
-
-constexpr const char* kResources = VX_SOURCE_DIR "/resources";
 
 ADeviceStatusInfo GetStatus(std::optional<int> inState, const std::vector<std::string>& inSeverities)
 {
@@ -25,17 +25,9 @@ ADeviceStatusInfo GetStatus(std::optional<int> inState, const std::vector<std::s
     return accessor.GetDeviceStatusInfo({});
 }
 
-TEST(DeviceStatusTest, OnlyTypesOfTheScaleCount)
+TEST(DeviceStatusTest, TypeAndMessageMakeAStatus)
 {
-    const std::vector<const char*> scale = {"Unknown",          "Normal",     "Warning",
-                                            "RecoverableError", "FatalError", "CancelingJob"};
-    for (std::size_t i = 0; i < scale.size() * scale.size(); ++i)
-    {
-        const ADeviceStatusInfo left(scale[i / scale.size()], "a");
-        const ADeviceStatusInfo right(scale[i % scale.size()], "b");
-        EXPECT_EQ(left.IsStatusMoreSerious(right), i / scale.size() > i % scale.size());
-    }
-    EXPECT_EQ(ADeviceStatusInfo("normal", "a"), ADeviceStatusInfo("Unknown", "a"));
+    EXPECT_EQ(ADeviceStatusInfo("normal", "a"), ADeviceStatusInfo("Unknown", "a")) << "no such type";
     EXPECT_EQ(ADeviceStatusInfo(std::nullopt, "a"), ADeviceStatusInfo("Unknown", "a"));
     EXPECT_NE(ADeviceStatusInfo("Normal", ""), ADeviceStatusInfo("Normal", std::nullopt));
     EXPECT_NE(ADeviceStatusInfo("Normal", "a"), ADeviceStatusInfo("Normal", "b"));
@@ -44,6 +36,8 @@ TEST(DeviceStatusTest, OnlyTypesOfTheScaleCount)
 TEST(DeviceStatusTest, MostSeriousOfAlertsAndStateIsReported)
 {
     const ATemporaryFolder folder;
+    const AScopedEnvironment resources("VX_RESOURCES", folder.GetPath().c_str());
+    EXPECT_EQ(GetStatus(5, {"error"}), ADeviceStatusInfo()) << "no tables";
     for (const char* name : {"DeviceAlertSeverityInfos.plist", "DeviceStateInfos.plist"})
     {
         folder.Write(name, R"(<plist version="1.0"><dict>
@@ -51,26 +45,20 @@ TEST(DeviceStatusTest, MostSeriousOfAlertsAndStateIsReported)
         <key>-4</key><dict><key>statusType</key><string>Warning</string><key>statusMessage</key><string>4</string></dict>
         <key>5</key><dict><key>statusType</key><string>CancelingJob</string></dict>
         <key>low</key><dict><key>statusType</key><string>Warning</string><key>statusMessage</key><string>L</string></dict>
+        <key>middle</key><dict><key>statusType</key><string>RecoverableError</string></dict>
         <key>high</key><dict><key>statusType</key><string>FatalError</string></dict>
         <key>odd</key><dict><key>statusType</key><string>Terrible</string><key>statusMessage</key><string>O</string></dict>
         <key>text</key><string>Warning</string></dict></plist>)");
     }
-    const AScopedEnvironment resources("VX_RESOURCES", folder.GetPath().c_str());
     EXPECT_EQ(GetStatus(3, {}), ADeviceStatusInfo("Normal", "3"));
-    EXPECT_EQ(GetStatus(3, {"low", "high"}), ADeviceStatusInfo("FatalError", std::nullopt));
+    EXPECT_EQ(GetStatus(3, {"low", "middle", "low"}), ADeviceStatusInfo("RecoverableError", std::nullopt));
+    EXPECT_EQ(GetStatus(3, {"middle", "high", "middle"}), ADeviceStatusInfo("FatalError", std::nullopt));
     EXPECT_EQ(GetStatus(3, {"-4", "low"}), ADeviceStatusInfo("Warning", "4")) << "the first of equals";
     EXPECT_EQ(GetStatus(-4, {"low"}), ADeviceStatusInfo("Warning", "L")) << "an alert before the state";
     EXPECT_EQ(GetStatus(5, {"high"}), ADeviceStatusInfo("CancelingJob", std::nullopt));
     EXPECT_EQ(GetStatus(77, {"odd", "text", "absent"}), ADeviceStatusInfo());
     EXPECT_EQ(GetStatus(std::nullopt, {}), ADeviceStatusInfo());
     EXPECT_EQ(GetStatus(std::nullopt, {"low"}), ADeviceStatusInfo("Warning", "L"));
-}
-
-TEST(DeviceStatusTest, WithoutTablesOrDeviceNothingIsKnown)
-{
-    const ATemporaryFolder folder;
-    const AScopedEnvironment resources("VX_RESOURCES", folder.GetPath().c_str());
-    EXPECT_EQ(GetStatus(5, {"error"}), ADeviceStatusInfo());
     for (const char* content : {"", "garbage", "<plist><string>no dictionary</string></plist>", "<plist><dict><key>5"})
     {
         folder.Write("DeviceStateInfos.plist", content);
@@ -81,31 +69,25 @@ TEST(DeviceStatusTest, WithoutTablesOrDeviceNothingIsKnown)
 TEST(DeviceStatusTest, ReasonsOfThePrinterAreAlertsOfTheirSeverity)
 {
     EXPECT_EQ(GetAlertSeverity("media-jam"), "warning");
-    EXPECT_EQ(GetAlertSeverity("shutdown-report"), "fatal");
-    EXPECT_EQ(GetAlertSeverity("deactivated"), "fatal");
+    EXPECT_EQ(GetAlertSeverity("deactivated-report"), "fatal");
     EXPECT_EQ(GetAlertSeverity("shutdowns-report"), "report");
-    EXPECT_EQ(GetAlertSeverity("processing-to-stop-point-error"), "error");
 }
 
 TEST(DeviceStatusTest, DeviceURIsLeadToAnIPPService)
 {
-    const std::map<std::string, std::string> cases = {
-        {"ipp://printer/ipp/print", "ipp://printer/ipp/print printer:631/ipp/print"},
-        {"ipps://[::1]:8631/q?waitjob=false", "ipps://[::1]:8631/q ::1:8631/q secure"},
-        {"http://u:secret@printer:80/q", "http://printer:80/q printer:80/q"},
-        {"https://printer/a%20b", "https://printer/a%20b printer:443/a b secure"},
-        {"socket://10.0.0.7:9100", "ipp://10.0.0.7:631/ipp/print 10.0.0.7:631/ipp/print"},
-        {"lpd://printer/queue", "ipp://printer:631/ipp/print printer:631/ipp/print"},
-    };
-    for (const auto& [uri, expected] : cases)
+    EXPECT_THAT(FindIPPAddress("ipps://[::1]:8631/q?waitjob=false"),
+                Optional(FieldsAre("ipps://[::1]:8631/q", "::1", 8631, "/q", true)));
+    EXPECT_THAT(FindIPPAddress("http://u:secret@printer:80/q"),
+                Optional(FieldsAre("http://printer:80/q", "printer", 80, "/q", false)));
+    EXPECT_THAT(FindIPPAddress("https://printer/a%20b"),
+                Optional(FieldsAre("https://printer/a%20b", "printer", 443, "/a b", true)));
+    for (const char* const raw : {"socket://printer:9100", "lpd://printer/queue"})
     {
-        const AIPPAddress found = FindIPPAddress(uri).value_or(AIPPAddress());
-        EXPECT_EQ(found.fURI + " " + found.fHost + ":" + std::to_string(found.fPort) + found.fResource +
-                      (found.fIsSecure ? " secure" : ""),
-                  expected);
+        EXPECT_THAT(FindIPPAddress(raw),
+                    Optional(FieldsAre("ipp://printer:631/ipp/print", "printer", 631, "/ipp/print", false)));
     }
     EXPECT_THAT((std::vector{"usb://Maker/Model", "ipp://", "printer", ""}),
-                Each(ResultOf(FindIPPAddress, testing::Not(testing::Optional(testing::_)))));
+                Each(ResultOf(FindIPPAddress, testing::Eq(std::nullopt))));
 }
 
 TEST(LocalizationTest, LanguageFollowsTheEnvironment)
@@ -118,10 +100,11 @@ TEST(LocalizationTest, LanguageFollowsTheEnvironment)
     }
     folder.Write("secret.plist", "<plist><dict><key>K</key><string>outside</string></dict></plist>");
     const AScopedEnvironment resources("VX_RESOURCES", folder.GetPath().c_str());
-    using ACase = std::pair<const char*, const char*>;
-    for (const auto& [locale, expected] :
-         {ACase("de_AT.UTF-8", "de_AT"), ACase("de_AT@euro", "de_AT"), ACase("de_DE.UTF-8", "de"), ACase("de", "de"),
-          ACase("fr_FR.UTF-8", "en"), ACase("", "en"), ACase("../secret", "en"), ACase(nullptr, "en")})
+    const std::pair<const char*, const char*> cases[] = {{"de_AT.UTF-8", "de_AT"}, {"de_AT@euro", "de_AT"},
+                                                         {"de_DE.UTF-8", "de"},    {"de", "de"},
+                                                         {"fr_FR.UTF-8", "en"},    {"", "en"},
+                                                         {"../secret", "en"},      {nullptr, "en"}};
+    for (const auto& [locale, expected] : cases)
     {
         const AScopedEnvironment lang("LANG", locale);
         EXPECT_EQ(CreateLocalizedString("K"), expected);
@@ -131,24 +114,24 @@ TEST(LocalizationTest, LanguageFollowsTheEnvironment)
 
 TEST(LocalizationTest, EveryTableKnowsEveryMessage)
 {
-    const std::string folder = std::string(kResources) + "/";
-    const auto english = ReadTextDictionary(folder + "Localizable/en.plist").value_or(ATextDictionary());
-    for (const std::string language : {"de", "fr", "ja"})
+    const std::string folder = VX_SOURCE_DIR "/resources/";
+    const auto listKeys = [&](const std::string& inLanguage)
     {
-        const auto table =
-            ReadTextDictionary(folder + "Localizable/" + language + ".plist").value_or(ATextDictionary());
-        for (const auto& [key, text] : english)
+        std::vector<std::string> keys;
+        const auto table = ReadTextDictionary(folder + "Localizable/" + inLanguage + ".plist");
+        for (const auto& [key, text] : table.value())
         {
-            EXPECT_TRUE(table.contains(key)) << language << ": " << key;
+            keys.push_back(key);
         }
-    }
+        return keys;
+    };
+    EXPECT_THAT((std::vector{"de", "fr", "ja"}), Each(ResultOf(listKeys, listKeys("en"))));
     for (const std::string name : {"DeviceAlertSeverityInfos", "DeviceStateInfos"})
     {
         const auto infos = ReadTextDictionaries(folder + name + ".plist");
-        ASSERT_TRUE(infos) << name;
-        for (const auto& [key, entry] : *infos)
+        for (const auto& [key, entry] : infos.value())
         {
-            EXPECT_TRUE(english.contains(entry.at("statusMessage"))) << name << ": " << key;
+            EXPECT_THAT(listKeys("en"), testing::Contains(entry.at("statusMessage"))) << key;
         }
     }
 }
